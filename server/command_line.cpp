@@ -1,5 +1,7 @@
 #include "server/command_line.h"
 
+#include "server/delivery_reports.h"
+#include "server/gateway_dispatcher.h"
 #include "server/http_server.h"
 #include "server/limit_options.h"
 #include "server/service.h"
@@ -25,7 +27,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: pagewright-service serve --db FILE --listen HOST:PORT [--demo] [--hash-cost min]\n"
     "                                [--signup-credits CREDITS] [--ticket-idle DURATION]\n"
-    "                                [--interface FILE]\n"
+    "                                [--interface FILE] [--gateway URL] [--public-url URL]\n"
     "                                [--sign-in-failures N] [--address-failures N]\n"
     "                                [--max-back-off DURATION] [--sign-in-entries N]\n"
     "                                [--hash-threads N] [--hash-queue N]\n"
@@ -41,8 +43,8 @@ struct Arguments {
 // Options that take a value; --demo is the only flag.
 std::optional<Arguments> parseArguments(const std::vector<std::string>& args, std::ostream& err) {
     static const std::vector<std::string> kValued{
-        "--db",          "--listen",   "--user", "--hash-cost", "--signup-credits",
-        "--ticket-idle", "--interface"};
+        "--db",          "--listen",    "--user",    "--hash-cost", "--signup-credits",
+        "--ticket-idle", "--interface", "--gateway", "--public-url"};
     Arguments parsed;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -153,6 +155,30 @@ int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
         err << "pagewright-service: " << *wrong << "\n";
         return 2;
     }
+    std::optional<GatewayUrl> gateway;
+    if (const auto url = a.options.find("--gateway"); url != a.options.end()) {
+        // The address carries the gateway's password: never repeat it.
+        gateway = GatewayUrl::parse(url->second);
+        if (!gateway) {
+            err << "pagewright-service: --gateway must be an http:// address of Kannel's sendsms "
+                   "interface, such as http://USER:PASS@127.0.0.1:13013/cgi-bin/sendsms\n";
+            return 2;
+        }
+    }
+    const auto publicUrl = a.options.find("--public-url");
+    if (publicUrl != a.options.end() && publicUrl->second.rfind("http://", 0) != 0 &&
+        publicUrl->second.rfind("https://", 0) != 0) {
+        err << "pagewright-service: --public-url must be an http:// or https:// address\n";
+        return 2;
+    }
+    std::unique_ptr<GatewayDispatcher> dispatcher;
+    config.gatewayConfigured = gateway.has_value();
+    // Set before any request can arrive, and read only by request threads.
+    config.messagesQueued = [&dispatcher] {
+        if (dispatcher) {
+            dispatcher->wake();
+        }
+    };
     std::mutex noticeMutex;
     auto notice = [&err, &noticeMutex](const std::string& line) {
         std::lock_guard lock(noticeMutex);
@@ -173,6 +199,22 @@ int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
         err << "pagewright-service: cannot listen on " << a.options.at("--listen") << "\n";
         return 1;
     }
+    std::string gatewayLine;
+    if (gateway) {
+        DispatcherOptions dispatch;
+        dispatch.gateway = *gateway;
+        dispatch.publicUrl =
+            publicUrl != a.options.end() ? publicUrl->second : "http://" + service.publicHost();
+        while (!dispatch.publicUrl.empty() && dispatch.publicUrl.back() == '/') {
+            dispatch.publicUrl.pop_back();
+        }
+        dispatch.clock = [&service] { return service.now(); };
+        dispatch.diagnostics = notice;
+        dispatcher = std::make_unique<GatewayDispatcher>(service.store(), dispatch);
+        dispatcher->start();
+        gatewayLine = "gateway " + gateway->redacted() + ", delivery reports to " +
+                      dispatch.publicUrl + std::string(kDeliveryReportPath);
+    }
     std::atomic<bool> signalled{false};
     std::thread watcher([&server, &signalled, stopSignals] {
         int signal = 0;
@@ -181,12 +223,18 @@ int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
         server.stop();
     });
     out << "listening on " << server.endpointUrl() << std::endl;
+    if (!gatewayLine.empty()) {
+        out << gatewayLine << std::endl;
+    }
     const bool drained = server.run();
     if (!signalled) {
         // The server ended on its own (a failed accept loop); release the watcher.
         pthread_kill(watcher.native_handle(), SIGTERM);
     }
     watcher.join();
+    if (dispatcher) {
+        dispatcher->stop();
+    }
     if (!drained) {
         // Idle client connections still hold workers; everything acknowledged is committed,
         // so leave without waiting for them.
@@ -231,7 +279,8 @@ int listOutbox(const Arguments& a, std::ostream& out) {
     for (const OutboxMessage& m : rows) {
         out << m.id << '\t' << escapeOutboxField(m.user) << '\t' << escapeOutboxField(m.sender)
             << '\t' << m.recipient << '\t' << m.type << '\t' << (m.unicode ? 1 : 0) << '\t'
-            << m.schedule << '\t' << m.parts << '\t' << escapeOutboxField(m.text) << '\n';
+            << m.schedule << '\t' << m.parts << '\t' << escapeOutboxField(m.text) << '\t'
+            << stateName(m.state) << '\t' << formatLocalTimestamp(m.stateAt) << '\n';
     }
     return 0;
 }
