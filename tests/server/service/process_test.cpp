@@ -113,6 +113,22 @@ TEST_F(ServiceCommand, AddUserRefusesDuplicateWithMessageAndStatusOne) {
     EXPECT_EQ(run({"bogus"}, nullptr, &err), 2);
 }
 
+// Nothing listens on port 1 of loopback.
+TEST_F(ServiceCommand, UnreachableDatabaseEndsTheStartWithoutItsPassword) {
+    std::string err;
+    EXPECT_EQ(run({"serve", "--db", "postgresql://pw:hunter2@127.0.0.1:1/pagewright", "--listen",
+                   "127.0.0.1:0"},
+                  nullptr, &err),
+              1);
+    EXPECT_NE(err.find("cannot reach the database postgresql://pw:***@127.0.0.1:1/pagewright"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("hunter2"), std::string::npos) << err;
+    EXPECT_EQ(run({"migrate", "--from", db_, "--to", "postgresql://pw:hunter2@127.0.0.1:1/x"},
+                  nullptr, &err),
+              1);
+}
+
 TEST_F(ServiceCommand, OutboxListsTabSeparatedRowsWithEscapedText) {
     {
         ServiceConfig config;
