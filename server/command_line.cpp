@@ -1,6 +1,10 @@
 #include "server/command_line.h"
 
+#include "server/delivery_reports.h"
+#include "server/gateway_dispatcher.h"
 #include "server/http_server.h"
+#include "server/migrate.h"
+#include "server/limit_options.h"
 #include "server/service.h"
 #include "server/wire_values.h"
 
@@ -22,11 +26,16 @@ namespace textowl::server {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pagewright-service serve --db FILE --listen HOST:PORT [--demo] [--hash-cost min]\n"
+    "usage: pagewright-service serve --db DATABASE --listen HOST:PORT [--demo] [--hash-cost min]\n"
     "                                [--signup-credits CREDITS] [--ticket-idle DURATION]\n"
-    "                                [--interface FILE]\n"
-    "       pagewright-service add-user --db FILE USER PASSWORD [CREDITS]\n"
-    "       pagewright-service outbox --db FILE [--user USER]\n";
+    "                                [--interface FILE] [--gateway URL] [--public-url URL]\n"
+    "                                [--sign-in-failures N] [--address-failures N]\n"
+    "                                [--max-back-off DURATION] [--sign-in-entries N]\n"
+    "                                [--hash-threads N] [--hash-queue N]\n"
+    "       pagewright-service add-user --db DATABASE USER PASSWORD [CREDITS]\n"
+    "       pagewright-service outbox --db DATABASE [--user USER]\n"
+    "       pagewright-service migrate --from FILE --to postgresql://USER@HOST:PORT/DB\n"
+    "DATABASE is an SQLite file or postgresql://USER@HOST:PORT/DB.\n";
 
 struct Arguments {
     std::map<std::string, std::string> options;
@@ -37,14 +46,16 @@ struct Arguments {
 // Options that take a value; --demo is the only flag.
 std::optional<Arguments> parseArguments(const std::vector<std::string>& args, std::ostream& err) {
     static const std::vector<std::string> kValued{
-        "--db",          "--listen",   "--user", "--hash-cost", "--signup-credits",
-        "--ticket-idle", "--interface"};
+        "--db",          "--listen",    "--user",    "--hash-cost",  "--signup-credits",
+        "--ticket-idle", "--interface", "--gateway", "--public-url", "--from",
+        "--to"};
     Arguments parsed;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--demo") {
             parsed.demo = true;
-        } else if (std::find(kValued.begin(), kValued.end(), a) != kValued.end()) {
+        } else if (std::find(kValued.begin(), kValued.end(), a) != kValued.end() ||
+                   isLimitOption(a)) {
             if (i + 1 >= args.size()) {
                 err << "pagewright-service: " << a << " needs a value\n";
                 return std::nullopt;
@@ -57,8 +68,13 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, st
             parsed.positional.push_back(a);
         }
     }
-    if (parsed.options.count("--db") == 0) {
-        err << "pagewright-service: --db FILE is required\n";
+    const bool migrating = args[0] == "migrate";
+    if (!migrating && parsed.options.count("--db") == 0) {
+        err << "pagewright-service: --db DATABASE is required\n";
+        return std::nullopt;
+    }
+    if (migrating && (parsed.options.count("--from") == 0 || parsed.options.count("--to") == 0)) {
+        err << "pagewright-service: migrate needs --from FILE and --to postgresql://...\n";
         return std::nullopt;
     }
     return parsed;
@@ -144,6 +160,34 @@ int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
         }
         config.sessionIdleSeconds = *seconds;
     }
+    if (const auto wrong = applyLimitOptions(a.options, config)) {
+        err << "pagewright-service: " << *wrong << "\n";
+        return 2;
+    }
+    std::optional<GatewayUrl> gateway;
+    if (const auto url = a.options.find("--gateway"); url != a.options.end()) {
+        // The address carries the gateway's password: never repeat it.
+        gateway = GatewayUrl::parse(url->second);
+        if (!gateway) {
+            err << "pagewright-service: --gateway must be an http:// address of Kannel's sendsms "
+                   "interface, such as http://USER:PASS@127.0.0.1:13013/cgi-bin/sendsms\n";
+            return 2;
+        }
+    }
+    const auto publicUrl = a.options.find("--public-url");
+    if (publicUrl != a.options.end() && publicUrl->second.rfind("http://", 0) != 0 &&
+        publicUrl->second.rfind("https://", 0) != 0) {
+        err << "pagewright-service: --public-url must be an http:// or https:// address\n";
+        return 2;
+    }
+    std::unique_ptr<GatewayDispatcher> dispatcher;
+    config.gatewayConfigured = gateway.has_value();
+    // Set before any request can arrive, and read only by request threads.
+    config.messagesQueued = [&dispatcher] {
+        if (dispatcher) {
+            dispatcher->wake();
+        }
+    };
     std::mutex noticeMutex;
     auto notice = [&err, &noticeMutex](const std::string& line) {
         std::lock_guard lock(noticeMutex);
@@ -164,6 +208,22 @@ int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
         err << "pagewright-service: cannot listen on " << a.options.at("--listen") << "\n";
         return 1;
     }
+    std::string gatewayLine;
+    if (gateway) {
+        DispatcherOptions dispatch;
+        dispatch.gateway = *gateway;
+        dispatch.publicUrl =
+            publicUrl != a.options.end() ? publicUrl->second : "http://" + service.publicHost();
+        while (!dispatch.publicUrl.empty() && dispatch.publicUrl.back() == '/') {
+            dispatch.publicUrl.pop_back();
+        }
+        dispatch.clock = [&service] { return service.now(); };
+        dispatch.diagnostics = notice;
+        dispatcher = std::make_unique<GatewayDispatcher>(service.store(), dispatch);
+        dispatcher->start();
+        gatewayLine = "gateway " + gateway->redacted() + ", delivery reports to " +
+                      dispatch.publicUrl + std::string(kDeliveryReportPath);
+    }
     std::atomic<bool> signalled{false};
     std::thread watcher([&server, &signalled, stopSignals] {
         int signal = 0;
@@ -172,12 +232,18 @@ int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
         server.stop();
     });
     out << "listening on " << server.endpointUrl() << std::endl;
+    if (!gatewayLine.empty()) {
+        out << gatewayLine << std::endl;
+    }
     const bool drained = server.run();
     if (!signalled) {
         // The server ended on its own (a failed accept loop); release the watcher.
         pthread_kill(watcher.native_handle(), SIGTERM);
     }
     watcher.join();
+    if (dispatcher) {
+        dispatcher->stop();
+    }
     if (!drained) {
         // Idle client connections still hold workers; everything acknowledged is committed,
         // so leave without waiting for them.
@@ -214,6 +280,15 @@ int addUser(const Arguments& a, std::ostream& out, std::ostream& err) {
     }
 }
 
+int migrate(const Arguments& a, std::ostream& out) {
+    const std::string& to = a.options.at("--to");
+    for (const MigratedTable& table : migrateDatabase(a.options.at("--from"), to)) {
+        out << table.name << '\t' << table.rows << '\n';
+    }
+    out << "copied into " << redactedLocation(to) << ", every count checked\n";
+    return 0;
+}
+
 int listOutbox(const Arguments& a, std::ostream& out) {
     PagewrightService service(configFor(a));
     const auto user = a.options.find("--user");
@@ -222,7 +297,8 @@ int listOutbox(const Arguments& a, std::ostream& out) {
     for (const OutboxMessage& m : rows) {
         out << m.id << '\t' << escapeOutboxField(m.user) << '\t' << escapeOutboxField(m.sender)
             << '\t' << m.recipient << '\t' << m.type << '\t' << (m.unicode ? 1 : 0) << '\t'
-            << m.schedule << '\t' << m.parts << '\t' << escapeOutboxField(m.text) << '\n';
+            << m.schedule << '\t' << m.parts << '\t' << escapeOutboxField(m.text) << '\t'
+            << stateName(m.state) << '\t' << formatLocalTimestamp(m.stateAt) << '\n';
     }
     return 0;
 }
@@ -272,7 +348,8 @@ std::string escapeOutboxField(const std::string& text) {
 }
 
 int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty() || (args[0] != "serve" && args[0] != "add-user" && args[0] != "outbox")) {
+    if (args.empty() || (args[0] != "serve" && args[0] != "add-user" && args[0] != "outbox" &&
+                         args[0] != "migrate")) {
         err << kUsage;
         return 2;
     }
@@ -287,6 +364,9 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         }
         if (args[0] == "add-user") {
             return addUser(*parsed, out, err);
+        }
+        if (args[0] == "migrate") {
+            return migrate(*parsed, out);
         }
         return listOutbox(*parsed, out);
     } catch (const std::exception& e) {

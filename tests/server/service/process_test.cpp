@@ -1,3 +1,4 @@
+#include "server/wire_values.h"
 #include "service_fixture.h"
 #include "support/service_process.h"
 
@@ -112,6 +113,22 @@ TEST_F(ServiceCommand, AddUserRefusesDuplicateWithMessageAndStatusOne) {
     EXPECT_EQ(run({"bogus"}, nullptr, &err), 2);
 }
 
+// Nothing listens on port 1 of loopback.
+TEST_F(ServiceCommand, UnreachableDatabaseEndsTheStartWithoutItsPassword) {
+    std::string err;
+    EXPECT_EQ(run({"serve", "--db", "postgresql://pw:hunter2@127.0.0.1:1/pagewright", "--listen",
+                   "127.0.0.1:0"},
+                  nullptr, &err),
+              1);
+    EXPECT_NE(err.find("cannot reach the database postgresql://pw:***@127.0.0.1:1/pagewright"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("hunter2"), std::string::npos) << err;
+    EXPECT_EQ(run({"migrate", "--from", db_, "--to", "postgresql://pw:hunter2@127.0.0.1:1/x"},
+                  nullptr, &err),
+              1);
+}
+
 TEST_F(ServiceCommand, OutboxListsTabSeparatedRowsWithEscapedText) {
     {
         ServiceConfig config;
@@ -122,17 +139,42 @@ TEST_F(ServiceCommand, OutboxListsTabSeparatedRowsWithEscapedText) {
         ASSERT_EQ(service.createAccount("bob", "pw", 1000), Err::Ok);
         const AccountId alice = service.store().findAccount("alice")->id;
         const AccountId bob = service.store().findAccount("bob")->id;
-        service.store().queueMessages(
-            alice,
-            {{0, {}, "alice", "46700000001", "flash", true, "2006-03-07 14:05:00", 1, "a\tb\nc"}},
-            100, 0);
-        service.store().queueMessages(
-            bob, {{0, {}, "bob", "46700000002", "text", false, "2006-03-07 14:05:00", 1, "x"}}, 100,
-            0);
+        service.store().queueMessages(alice,
+                                      {{0,
+                                        {},
+                                        "alice",
+                                        "46700000001",
+                                        "flash",
+                                        true,
+                                        "2006-03-07 14:05:00",
+                                        1,
+                                        "a\tb\nc",
+                                        MessageState::Held,
+                                        0,
+                                        0,
+                                        {}}},
+                                      100, 0);
+        service.store().queueMessages(bob,
+                                      {{0,
+                                        {},
+                                        "bob",
+                                        "46700000002",
+                                        "text",
+                                        false,
+                                        "2006-03-07 14:05:00",
+                                        1,
+                                        "x",
+                                        MessageState::Queued,
+                                        0,
+                                        0,
+                                        {}}},
+                                      100, 0);
     }
     std::string out;
     ASSERT_EQ(run({"outbox", "--db", db_, "--user", "alice"}, &out), 0);
-    EXPECT_EQ(out, "1\talice\talice\t46700000001\tflash\t1\t2006-03-07 14:05:00\t1\ta\\tb\\nc\n");
+    EXPECT_EQ(out, "1\talice\talice\t46700000001\tflash\t1\t2006-03-07 14:05:00\t1\ta\\tb\\nc"
+                   "\theld\t" +
+                       formatLocalTimestamp(0) + "\n");
     ASSERT_EQ(run({"outbox", "--db", db_}, &out), 0);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
 }
@@ -152,8 +194,9 @@ TEST_F(ServiceCommand, SigtermStopsPromptlyWhileAClientConnectionIsIdle) {
 }
 
 // Each sign-in hashes with 64 MiB of memory, so a burst of them must not take that much per
-// connection: in a 2.5 GiB address space, 48 at once all still get their ticket. (The
-// sanitizers reserve far more address space than that, so they cannot run this.)
+// connection: in a 2.5 GiB address space, 48 at once all still get their ticket when four hash
+// at a time and the queue lets the others wait. (The sanitizers reserve far more address space than
+// that, so they cannot run this.)
 TEST_F(ServiceCommand, BurstOfSignInsFitsALimitedAddressSpace) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs an unlimited address space";
@@ -164,7 +207,8 @@ TEST_F(ServiceCommand, BurstOfSignInsFitsALimitedAddressSpace) {
     ASSERT_EQ(run({"add-user", "--db", db_, "carol", "secret"}), 0);
     textowl::test::ServiceProcess p("/usr/bin/prlimit",
                                     {"--as=2684354560", PAGEWRIGHT_SERVICE_EXE, "serve", "--db",
-                                     db_, "--listen", "127.0.0.1:0"});
+                                     db_, "--listen", "127.0.0.1:0", "--hash-threads", "4",
+                                     "--hash-queue", "48"});
     const std::string line = p.readLine();
     ASSERT_EQ(line.rfind("listening on ", 0), 0u) << line << p.stderrAll();
     const int port = portOf(line.substr(0, line.find("/pagewright")));

@@ -1,0 +1,109 @@
+// The hand-off against a scripted double of Kannel's sendsms interface, byte for byte.
+#include "gateway_harness.h"
+#include "support/scripted_server.h"
+
+#include <httplib.h>
+#include <regex>
+
+namespace textowl::server::gateway_test {
+namespace {
+
+using test::ConnectionScript;
+using test::ScriptedServer;
+
+ConnectionScript answer(int status, const std::string& reason, const std::string& body) {
+    return ConnectionScript().readRequest().send(
+        "HTTP/1.1 " + std::to_string(status) + " " + reason +
+        "\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+const ConnectionScript kAccepted = answer(202, "Accepted", "0: Accepted for delivery\n");
+
+std::string requestLine(const ScriptedServer& gateway, std::size_t connection) {
+    const std::string bytes = gateway.received(connection);
+    return bytes.substr(0, bytes.find("\r\n"));
+}
+
+std::string secretIn(const std::string& line) {
+    std::smatch m;
+    return std::regex_search(line, m, std::regex("secret%3D([0-9a-f]{32})%26")) ? m[1].str()
+                                                                                : std::string();
+}
+
+int report(int port, const std::string& query) {
+    httplib::Client client("127.0.0.1", port);
+    const auto reply = client.Get(("/pagewright/dlr?" + query).c_str());
+    return reply ? reply->status : 0;
+}
+
+std::string gatewayUrl(const ScriptedServer& double_) {
+    return "http://u:p%40ss@127.0.0.1:" + std::to_string(double_.port()) + "/cgi-bin/sendsms";
+}
+
+TEST(SendsmsDouble, WritesTheParametersAndTakesOnlyGenuineReports) {
+    ScriptedServer gateway({kAccepted, kAccepted});
+    ServiceWithGateway service(gatewayUrl(gateway), 1);
+    ASSERT_EQ(service.send("46700000001", "Flash {now}", false, "flash"), "0");
+    ASSERT_TRUE(gateway.waitForScriptEnd(0, std::chrono::seconds(20)));
+    ASSERT_EQ(service.send("46700000002", "Hej \xC3\xA5 \xF0\x9F\x98\x80"), "0");
+    ASSERT_TRUE(gateway.waitForScriptEnd(1, std::chrono::seconds(20)));
+
+    const std::string flash = requestLine(gateway, 0);
+    const std::string secret = secretIn(flash);
+    const std::string reports = "dlr-url=http%3A%2F%2F127.0.0.1%3A" +
+                                std::to_string(service.port()) + "%2Fpagewright%2Fdlr%3Fid%3D";
+    EXPECT_EQ(flash, "GET /cgi-bin/sendsms?username=u&password=p%40ss&from=demo&to=46700000001"
+                     "&text=Flash%20%7Bnow%7D&coding=0&mclass=0&dlr-mask=31&" +
+                         reports + "1%26secret%3D" + secret + "%26type%3D%25d HTTP/1.1");
+    const std::string ucs2 = requestLine(gateway, 1);
+    EXPECT_EQ(ucs2, "GET /cgi-bin/sendsms?username=u&password=p%40ss&from=demo&to=46700000002"
+                    "&text=Hej%20%C3%A5%20%F0%9F%98%80&coding=2&charset=UTF-8&dlr-mask=31&" +
+                        reports + "2%26secret%3D" + secretIn(ucs2) + "%26type%3D%25d HTTP/1.1");
+    EXPECT_NE(secret, secretIn(ucs2));
+
+    // A wrong secret, another message's secret or an unknown message change nothing.
+    EXPECT_EQ(report(service.port(), "id=1&secret=" + std::string(32, '0') + "&type=1"), 403);
+    EXPECT_EQ(report(service.port(), "id=1&secret=" + secretIn(ucs2) + "&type=1"), 403);
+    EXPECT_EQ(report(service.port(), "id=99&secret=" + secret + "&type=1"), 403);
+    EXPECT_EQ(report(service.port(), "id=1&type=1"), 403);
+    EXPECT_EQ(service.messages().at(0).state, MessageState::Submitted);
+    EXPECT_EQ(report(service.port(), "id=1&secret=" + secret + "&type=1"), 200);
+    EXPECT_EQ(service.messages().at(0).state, MessageState::Delivered);
+}
+
+TEST(SendsmsDouble, A503IsTriedAgainAndDeliveredOnce) {
+    ScriptedServer gateway({answer(503, "Service Unavailable", "Temporal failure\n"), kAccepted},
+                           kAccepted);
+    ServiceWithGateway service(gatewayUrl(gateway), 1);
+    ASSERT_EQ(service.send("46700000001", "once"), "0");
+    ASSERT_TRUE(gateway.waitForScriptEnd(1, std::chrono::seconds(20)));
+    // One dispatcher records the answer before it claims again: once the next message arrives,
+    // a third try of the first would have come before it.
+    ASSERT_EQ(service.send("46700000002", "after"), "0");
+    ASSERT_TRUE(gateway.waitForScriptEnd(2, std::chrono::seconds(20)));
+    EXPECT_NE(requestLine(gateway, 0).find("to=46700000001&"), std::string::npos);
+    EXPECT_NE(requestLine(gateway, 1).find("to=46700000001&"), std::string::npos);
+    EXPECT_NE(requestLine(gateway, 2).find("to=46700000002&"), std::string::npos);
+    EXPECT_EQ(service.messages().at(0).state, MessageState::Submitted);
+}
+
+TEST(SendsmsDouble, A400FailsAtOnceAndGivesTheCreditsBack) {
+    ScriptedServer gateway({answer(400, "Bad Request", "Missing receiver number\n")});
+    ServiceWithGateway service(gatewayUrl(gateway), 1);
+    Store& store = service.service().store();
+    const AccountId demo = store.findAccount("demo")->id;
+    const std::int64_t before = store.balanceCents(demo);
+    ASSERT_EQ(service.send("46700000001", std::string(200, 'x')), "0");
+    ASSERT_TRUE(waitFor([&] { return service.allIn(MessageState::Failed); }));
+    EXPECT_EQ(store.balanceCents(demo), before);
+    EXPECT_EQ(gateway.acceptedCount(), 1u);
+    // The operator learns why, but never the gateway's credentials.
+    const std::string log = service.diagnostics();
+    EXPECT_NE(log.find("HTTP 400"), std::string::npos) << log;
+    EXPECT_EQ(log.find("p@ss"), std::string::npos) << log;
+    EXPECT_EQ(log.find("p%40ss"), std::string::npos) << log;
+}
+
+} // namespace
+} // namespace textowl::server::gateway_test
