@@ -1,11 +1,9 @@
 #include "server/command_line.h"
 
-#include "server/delivery_reports.h"
-#include "server/gateway_dispatcher.h"
-#include "server/http_server.h"
-#include "server/migrate.h"
 #include "server/limit_options.h"
+#include "server/migrate.h"
 #include "server/service.h"
+#include "server/service_host.h"
 #include "server/wire_values.h"
 
 #include <algorithm>
@@ -19,7 +17,6 @@
 #include <ostream>
 #include <pthread.h>
 #include <sstream>
-#include <sys/resource.h>
 #include <thread>
 
 namespace textowl::server {
@@ -32,6 +29,13 @@ constexpr const char* kUsage =
     "                                [--sign-in-failures N] [--address-failures N]\n"
     "                                [--max-back-off DURATION] [--sign-in-entries N]\n"
     "                                [--hash-threads N] [--hash-queue N]\n"
+    "                                [--tls-cert FILE --tls-key FILE]\n"
+    "                                [--max-header-bytes N] [--max-header-fields N]\n"
+    "                                [--max-body-bytes N] [--header-timeout DURATION]\n"
+    "                                [--body-timeout DURATION] [--idle-timeout DURATION]\n"
+    "                                [--connections-per-address N] [--max-connections N]\n"
+    "                                [--io-threads N] [--request-queue N]\n"
+    "                                [--db-connections N] [--db-timeout DURATION]\n"
     "       pagewright-service add-user --db DATABASE USER PASSWORD [CREDITS]\n"
     "       pagewright-service outbox --db DATABASE [--user USER]\n"
     "       pagewright-service migrate --from FILE --to postgresql://USER@HOST:PORT/DB\n"
@@ -48,7 +52,7 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, st
     static const std::vector<std::string> kValued{
         "--db",          "--listen",    "--user",    "--hash-cost",  "--signup-credits",
         "--ticket-idle", "--interface", "--gateway", "--public-url", "--from",
-        "--to"};
+        "--to",          "--tls-cert",  "--tls-key"};
     Arguments parsed;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -97,19 +101,8 @@ std::optional<std::pair<std::string, int>> parseListen(const std::string& text) 
     return std::pair{host, static_cast<int>(*port)};
 }
 
-// Every kept-alive connection holds a descriptor, and the default limit of 1024 would stop
-// accepting before the worker pool is full.
-void allowOneDescriptorPerWorker() {
-    rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 8192);
-        setrlimit(RLIMIT_NOFILE, &files);
-    }
-}
-
 ServiceConfig configFor(const Arguments& a) {
     ServiceConfig config;
-    config.databasePath = a.options.at("--db");
     const auto cost = a.options.find("--hash-cost");
     if (cost != a.options.end() && cost->second == "min") {
         config.hashCost = HashCost::Minimum;
@@ -117,25 +110,26 @@ ServiceConfig configFor(const Arguments& a) {
     return config;
 }
 
-int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
-    const auto listen = parseListen(a.options.count("--listen") ? a.options.at("--listen") : "");
-    if (!listen) {
-        err << "pagewright-service: --listen HOST:PORT is required (port 0 picks a free one)\n";
-        return 2;
-    }
-    // Block the stop signals before any thread starts, so that only the watcher receives them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+// The store alone, for the commands that only read or add to it.
+struct OfflineService {
+    explicit OfflineService(const Arguments& a)
+        : store(a.options.at("--db"), DatabaseOptions{1, std::chrono::seconds(30)}),
+          service(configFor(a), store) {}
+    Store store;
+    PagewrightService service;
+};
 
-    ServiceConfig config = configFor(a);
+// Everything serve needs before it starts; nullopt after saying what is wrong.
+std::optional<HostConfig> hostConfigFor(const Arguments& a, std::ostream& err) {
+    HostConfig host;
+    host.database = a.options.at("--db");
+    host.service = configFor(a);
+    ServiceConfig& config = host.service;
     if (const auto credits = a.options.find("--signup-credits"); credits != a.options.end()) {
         const auto cents = parseCredits(credits->second);
         if (!cents) {
             err << "pagewright-service: --signup-credits must be a number such as 10 or 2.50\n";
-            return 2;
+            return std::nullopt;
         }
         config.signupCreditsCents = *cents;
     }
@@ -147,7 +141,7 @@ int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
         if (!in.is_open() || in.bad()) {
             err << "pagewright-service: cannot read the interface description " << file->second
                 << "\n";
-            return 2;
+            return std::nullopt;
         }
         config.interfaceDescription = text.str();
     }
@@ -156,100 +150,107 @@ int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
         if (!seconds) {
             err << "pagewright-service: --ticket-idle must be a duration such as 90s, 30m, 24h "
                    "or 7d\n";
-            return 2;
+            return std::nullopt;
         }
         config.sessionIdleSeconds = *seconds;
     }
-    if (const auto wrong = applyLimitOptions(a.options, config)) {
+    if (const auto wrong = applyLimitOptions(a.options, host)) {
         err << "pagewright-service: " << *wrong << "\n";
-        return 2;
+        return std::nullopt;
     }
-    std::optional<GatewayUrl> gateway;
     if (const auto url = a.options.find("--gateway"); url != a.options.end()) {
         // The address carries the gateway's password: never repeat it.
-        gateway = GatewayUrl::parse(url->second);
+        const auto gateway = GatewayUrl::parse(url->second);
         if (!gateway) {
             err << "pagewright-service: --gateway must be an http:// address of Kannel's sendsms "
                    "interface, such as http://USER:PASS@127.0.0.1:13013/cgi-bin/sendsms\n";
-            return 2;
+            return std::nullopt;
+        }
+        host.gateway.emplace();
+        host.gateway->gateway = *gateway;
+    }
+    if (const auto publicUrl = a.options.find("--public-url"); publicUrl != a.options.end()) {
+        if (publicUrl->second.rfind("http://", 0) != 0 &&
+            publicUrl->second.rfind("https://", 0) != 0) {
+            err << "pagewright-service: --public-url must be an http:// or https:// address\n";
+            return std::nullopt;
+        }
+        if (host.gateway) {
+            host.gateway->publicUrl = publicUrl->second;
         }
     }
-    const auto publicUrl = a.options.find("--public-url");
-    if (publicUrl != a.options.end() && publicUrl->second.rfind("http://", 0) != 0 &&
-        publicUrl->second.rfind("https://", 0) != 0) {
-        err << "pagewright-service: --public-url must be an http:// or https:// address\n";
+    const auto cert = a.options.find("--tls-cert");
+    const auto key = a.options.find("--tls-key");
+    if ((cert == a.options.end()) != (key == a.options.end())) {
+        err << "pagewright-service: --tls-cert FILE and --tls-key FILE go together\n";
+        return std::nullopt;
+    }
+    if (cert != a.options.end()) {
+        host.server.tlsCertificate = cert->second;
+        host.server.tlsKey = key->second;
+    }
+    return host;
+}
+
+int serve(const Arguments& a, std::ostream& out, std::ostream& err) {
+    const auto listen = parseListen(a.options.count("--listen") ? a.options.at("--listen") : "");
+    if (!listen) {
+        err << "pagewright-service: --listen HOST:PORT is required (port 0 picks a free one)\n";
         return 2;
     }
-    std::unique_ptr<GatewayDispatcher> dispatcher;
-    config.gatewayConfigured = gateway.has_value();
-    // Set before any request can arrive, and read only by request threads.
-    config.messagesQueued = [&dispatcher] {
-        if (dispatcher) {
-            dispatcher->wake();
-        }
-    };
+    std::optional<HostConfig> config = hostConfigFor(a, err);
+    if (!config) {
+        return 2;
+    }
+    // Block the stop signals before any thread starts, so that only the watcher receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     std::mutex noticeMutex;
     auto notice = [&err, &noticeMutex](const std::string& line) {
         std::lock_guard lock(noticeMutex);
         err << "pagewright-service: " << line << std::endl;
     };
-    config.diagnostics = notice;
-    allowOneDescriptorPerWorker();
-    PagewrightService service(config);
-    if (a.demo) {
-        service.ensureDemoAccount();
+    config->service.diagnostics = notice;
+    config->server.host = listen->first;
+    config->server.port = listen->second;
+    config->server.notice = notice;
+    if (config->gateway) {
+        config->gateway->diagnostics = notice;
     }
-    ServerOptions options;
-    options.host = listen->first;
-    options.port = listen->second;
-    options.notice = notice;
-    PagewrightServer server(service, options);
-    if (!server.bind()) {
+    // Every open connection holds a descriptor, so the connection ceiling is what they allow.
+    const long openFiles = raiseOpenFilesLimit();
+    ServiceHost host(std::move(*config));
+    if (a.demo) {
+        host.service().ensureDemoAccount();
+    }
+    if (!host.bind()) {
         err << "pagewright-service: cannot listen on " << a.options.at("--listen") << "\n";
         return 1;
     }
-    std::string gatewayLine;
-    if (gateway) {
-        DispatcherOptions dispatch;
-        dispatch.gateway = *gateway;
-        dispatch.publicUrl =
-            publicUrl != a.options.end() ? publicUrl->second : "http://" + service.publicHost();
-        while (!dispatch.publicUrl.empty() && dispatch.publicUrl.back() == '/') {
-            dispatch.publicUrl.pop_back();
-        }
-        dispatch.clock = [&service] { return service.now(); };
-        dispatch.diagnostics = notice;
-        dispatcher = std::make_unique<GatewayDispatcher>(service.store(), dispatch);
-        dispatcher->start();
-        gatewayLine = "gateway " + gateway->redacted() + ", delivery reports to " +
-                      dispatch.publicUrl + std::string(kDeliveryReportPath);
-    }
     std::atomic<bool> signalled{false};
-    std::thread watcher([&server, &signalled, stopSignals] {
+    std::thread watcher([&host, &signalled, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         signalled = true;
-        server.stop();
+        host.stop();
     });
-    out << "listening on " << server.endpointUrl() << std::endl;
-    if (!gatewayLine.empty()) {
-        out << gatewayLine << std::endl;
+    out << "listening on " << host.server().endpointUrl() << std::endl;
+    out << "at most " << host.server().connectionCeiling() << " connections (open files limit "
+        << openFiles << "), " << host.store().concurrency() << " database connections" << std::endl;
+    if (const std::string line = host.gatewayLine(); !line.empty()) {
+        out << line << std::endl;
     }
-    const bool drained = server.run();
+    host.run();
     if (!signalled) {
-        // The server ended on its own (a failed accept loop); release the watcher.
+        // The server ended on its own; release the watcher.
         pthread_kill(watcher.native_handle(), SIGTERM);
     }
     watcher.join();
-    if (dispatcher) {
-        dispatcher->stop();
-    }
-    if (!drained) {
-        // Idle client connections still hold workers; everything acknowledged is committed,
-        // so leave without waiting for them.
-        out.flush();
-        std::_Exit(0);
-    }
+    host.stop();
     return 0;
 }
 
@@ -265,8 +266,8 @@ int addUser(const Arguments& a, std::ostream& out, std::ostream& err) {
         err << "pagewright-service: credits must be a number such as 50 or 12.50\n";
         return 2;
     }
-    PagewrightService service(configFor(a));
-    switch (service.createAccount(name, a.positional[1], *credits)) {
+    OfflineService offline(a);
+    switch (offline.service.createAccount(name, a.positional[1], *credits)) {
     case Err::Ok:
         out << "created " << name << " with " << formatCredits(*credits) << " credits\n";
         return 0;
@@ -290,9 +291,9 @@ int migrate(const Arguments& a, std::ostream& out) {
 }
 
 int listOutbox(const Arguments& a, std::ostream& out) {
-    PagewrightService service(configFor(a));
+    Store store(a.options.at("--db"), DatabaseOptions{1, std::chrono::seconds(30)});
     const auto user = a.options.find("--user");
-    const auto rows = service.store().outbox(
+    const auto rows = store.outbox(
         user == a.options.end() ? std::nullopt : std::optional<std::string>(user->second));
     for (const OutboxMessage& m : rows) {
         out << m.id << '\t' << escapeOutboxField(m.user) << '\t' << escapeOutboxField(m.sender)
