@@ -42,8 +42,8 @@ int report(int port, const std::string& query) {
     return reply ? reply->status : 0;
 }
 
-std::string gatewayUrl(const ScriptedServer& double_) {
-    return "http://u:p%40ss@127.0.0.1:" + std::to_string(double_.port()) + "/cgi-bin/sendsms";
+std::string gatewayUrl(const ScriptedServer& m_double) {
+    return "http://u:p%40ss@127.0.0.1:" + std::to_string(m_double.port()) + "/cgi-bin/sendsms";
 }
 
 TEST(SendsmsDouble, WritesTheParametersAndTakesOnlyGenuineReports) {

@@ -50,12 +50,12 @@ class Instances : public testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_POSTGRES();
-        postgres_ = std::make_unique<test::PostgresCluster>();
-        ASSERT_TRUE(postgres_->ready()) << postgres_->failure();
+        m_postgres = std::make_unique<test::PostgresCluster>();
+        ASSERT_TRUE(m_postgres->ready()) << m_postgres->failure();
     }
-    std::string database() const { return postgres_->location("postgres"); }
+    std::string database() const { return m_postgres->location("postgres"); }
 
-    std::unique_ptr<test::PostgresCluster> postgres_;
+    std::unique_ptr<test::PostgresCluster> m_postgres;
 };
 
 TEST_F(Instances, TicketFromOneInstanceIsHonouredAndEndedByTheOther) {
@@ -155,8 +155,8 @@ TEST_F(Instances, MigrateCopiesEverythingOnceAndRefusesADatabaseInUse) {
                   Err::Ok);
         old.createSession(old.findAccount("alice")->id, std::string("\0\x01\xff", 3), 5, 100);
     }
-    ASSERT_TRUE(postgres_->createDatabase("target"));
-    const auto copied = migrateDatabase(file, postgres_->location("target"));
+    ASSERT_TRUE(m_postgres->createDatabase("target"));
+    const auto copied = migrateDatabase(file, m_postgres->location("target"));
     std::map<std::string, std::int64_t> counts;
     for (const MigratedTable& t : copied) {
         counts[t.name] = t.rows;
@@ -165,37 +165,37 @@ TEST_F(Instances, MigrateCopiesEverythingOnceAndRefusesADatabaseInUse) {
     EXPECT_EQ(counts["placements"], 2);
     EXPECT_EQ(counts["sessions"], 1);
 
-    Store moved(postgres_->location("target"));
+    Store moved(m_postgres->location("target"));
     const AccountId alice = moved.findAccount("alice")->id;
     EXPECT_EQ(moved.balanceCents(alice), 300);
     EXPECT_EQ(moved.touchSession(std::string("\0\x01\xff", 3), 6, 100), alice);
     EXPECT_EQ(moved.addGroup(alice, "h").err, Err::Ok); // ids continue after the copied ones
-    EXPECT_THROW(migrateDatabase(file, postgres_->location("target")), SqlError);
+    EXPECT_THROW(migrateDatabase(file, m_postgres->location("target")), SqlError);
 }
 
 // The database going away fails calls with the generic fault, and they work again once it is back;
 // neither message nor log carries the password.
 TEST_F(Instances, LostDatabaseIsAServerFaultUntilItReturns) {
     std::string log;
-    Instance a("postgresql://pagewright:hunter2@127.0.0.1:" + std::to_string(postgres_->port()) +
+    Instance a("postgresql://pagewright:hunter2@127.0.0.1:" + std::to_string(m_postgres->port()) +
                    "/postgres",
                &log);
     ASSERT_EQ(a.service->createAccount("alice", "secret", 500), Err::Ok);
     const std::string ticket =
         a.call("apiValidateLogin", {{"user", "alice"}, {"password", "secret"}}).child("ticket");
-    ASSERT_TRUE(postgres_->stop());
+    ASSERT_TRUE(m_postgres->stop());
     const Reply lost = a.call("apiBalanceSms", {{"ticket", ticket}});
     EXPECT_EQ(lost.status, 500);
     EXPECT_EQ(lost.faultString, "internal error");
-    ASSERT_TRUE(postgres_->start());
+    ASSERT_TRUE(m_postgres->start());
     EXPECT_EQ(a.call("apiBalanceSms", {{"ticket", ticket}}).child("balance"), "5");
     EXPECT_NE(log, "");
     EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
 
     try {
-        postgres_->stop();
+        m_postgres->stop();
         Store unreachable("postgresql://pagewright:hunter2@127.0.0.1:" +
-                          std::to_string(postgres_->port()) + "/postgres");
+                          std::to_string(m_postgres->port()) + "/postgres");
         ADD_FAILURE() << "opened a stopped database";
     } catch (const SqlError& e) {
         EXPECT_NE(std::string(e.what()).find("cannot reach the database"), std::string::npos);

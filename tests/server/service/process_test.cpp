@@ -50,12 +50,12 @@ protected:
         return status;
     }
 
-    TempDir dir_;
-    std::string db_ = dir_.file("service.db");
+    TempDir m_dir;
+    std::string m_db = m_dir.file("service.db");
 };
 
 TEST_F(ServiceCommand, ServeDemoPrintsItsEndpointAndStopsCleanlyOnSigterm) {
-    ServiceProcess p({"serve", "--db", db_, "--listen", "127.0.0.1:0", "--demo"});
+    ServiceProcess p({"serve", "--db", m_db, "--listen", "127.0.0.1:0", "--demo"});
     const std::string line = p.readLine();
     ASSERT_EQ(line.rfind("listening on http://127.0.0.1:", 0), 0u) << line;
     EXPECT_NE(line.find("/pagewright/soapserver.php"), std::string::npos);
@@ -76,10 +76,10 @@ TEST_F(ServiceCommand, ServeDemoPrintsItsEndpointAndStopsCleanlyOnSigterm) {
 }
 
 TEST_F(ServiceCommand, AcknowledgedChangeSurvivesSigkill) {
-    ASSERT_EQ(run({"add-user", "--db", db_, "--hash-cost", "min", "alice", "secret", "5"}), 0);
+    ASSERT_EQ(run({"add-user", "--db", m_db, "--hash-cost", "min", "alice", "secret", "5"}), 0);
     std::string bgid;
     {
-        ServiceProcess p({"serve", "--db", db_, "--listen", "127.0.0.1:0"});
+        ServiceProcess p({"serve", "--db", m_db, "--listen", "127.0.0.1:0"});
         const std::string line = p.readLine();
         const int port = portOf(line.substr(0, line.find("/pagewright")));
         const std::string ticket =
@@ -91,7 +91,7 @@ TEST_F(ServiceCommand, AcknowledgedChangeSurvivesSigkill) {
         p.signal(SIGKILL);
         EXPECT_EQ(p.wait(), 128 + SIGKILL);
     }
-    ServiceProcess again({"serve", "--db", db_, "--listen", "127.0.0.1:0"});
+    ServiceProcess again({"serve", "--db", m_db, "--listen", "127.0.0.1:0"});
     const std::string line = again.readLine();
     const int port = portOf(line.substr(0, line.find("/pagewright")));
     const std::string ticket =
@@ -103,13 +103,13 @@ TEST_F(ServiceCommand, AcknowledgedChangeSurvivesSigkill) {
 }
 
 TEST_F(ServiceCommand, AddUserRefusesDuplicateWithMessageAndStatusOne) {
-    ASSERT_EQ(run({"add-user", "--db", db_, "--hash-cost", "min", "alice", "pw"}), 0);
+    ASSERT_EQ(run({"add-user", "--db", m_db, "--hash-cost", "min", "alice", "pw"}), 0);
     std::string err;
-    EXPECT_EQ(run({"add-user", "--db", db_, "--hash-cost", "min", "alice", "other"}, nullptr, &err),
-              1);
+    EXPECT_EQ(
+        run({"add-user", "--db", m_db, "--hash-cost", "min", "alice", "other"}, nullptr, &err), 1);
     EXPECT_NE(err.find("already exists"), std::string::npos) << err;
-    EXPECT_EQ(run({"add-user", "--db", db_, "bad name", "pw"}, nullptr, &err), 1);
-    EXPECT_EQ(run({"add-user", "--db", db_, "bob", "pw", "ten"}, nullptr, &err), 2);
+    EXPECT_EQ(run({"add-user", "--db", m_db, "bad name", "pw"}, nullptr, &err), 1);
+    EXPECT_EQ(run({"add-user", "--db", m_db, "bob", "pw", "ten"}, nullptr, &err), 2);
     EXPECT_EQ(run({"bogus"}, nullptr, &err), 2);
 }
 
@@ -124,7 +124,7 @@ TEST_F(ServiceCommand, UnreachableDatabaseEndsTheStartWithoutItsPassword) {
               std::string::npos)
         << err;
     EXPECT_EQ(err.find("hunter2"), std::string::npos) << err;
-    EXPECT_EQ(run({"migrate", "--from", db_, "--to", "postgresql://pw:hunter2@127.0.0.1:1/x"},
+    EXPECT_EQ(run({"migrate", "--from", m_db, "--to", "postgresql://pw:hunter2@127.0.0.1:1/x"},
                   nullptr, &err),
               1);
 }
@@ -133,7 +133,7 @@ TEST_F(ServiceCommand, OutboxListsTabSeparatedRowsWithEscapedText) {
     {
         ServiceConfig config;
         config.hashCost = HashCost::Minimum;
-        Store store(db_);
+        Store store(m_db);
         PagewrightService service(config, store);
         ASSERT_EQ(service.createAccount("alice", "pw", 1000), Err::Ok);
         ASSERT_EQ(service.createAccount("bob", "pw", 1000), Err::Ok);
@@ -171,18 +171,18 @@ TEST_F(ServiceCommand, OutboxListsTabSeparatedRowsWithEscapedText) {
                             100, 0);
     }
     std::string out;
-    ASSERT_EQ(run({"outbox", "--db", db_, "--user", "alice"}, &out), 0);
+    ASSERT_EQ(run({"outbox", "--db", m_db, "--user", "alice"}, &out), 0);
     EXPECT_EQ(out, "1\talice\talice\t46700000001\tflash\t1\t2006-03-07 14:05:00\t1\ta\\tb\\nc"
                    "\theld\t" +
                        formatLocalTimestamp(0) + "\n");
-    ASSERT_EQ(run({"outbox", "--db", db_}, &out), 0);
+    ASSERT_EQ(run({"outbox", "--db", m_db}, &out), 0);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
 }
 
 // Only an unknown message is settled, once: failed gives its credits back.
 TEST_F(ServiceCommand, SettleClosesAnUnknownMessageOnce) {
     {
-        Store store(db_);
+        Store store(m_db);
         ASSERT_EQ(store.createAccount("alice", kDemoPasswordHash, 500), Err::Ok);
         OutboxMessage m{0,
                         {},
@@ -209,18 +209,18 @@ TEST_F(ServiceCommand, SettleClosesAnUnknownMessageOnce) {
           {{"--id", "2", "--as", "failed"}, 1},
           {{"--id", "9", "--as", "failed"}, 1},
           {{"--id", "1", "--as", "lost"}, 2}}) {
-        std::vector<std::string> command{"settle", "--db", db_};
+        std::vector<std::string> command{"settle", "--db", m_db};
         command.insert(command.end(), args.begin(), args.end());
         EXPECT_EQ(run(command, &out, &err), status) << args[1] << " " << args[3] << ": " << err;
     }
-    Store store(db_);
+    Store store(m_db);
     EXPECT_EQ(store.outbox("alice").at(0).state, MessageState::Failed);
     EXPECT_EQ(store.balanceCents(store.findAccount("alice")->id), 300);
 }
 
 // An idle kept-alive connection pins a worker; stopping must not wait for it to time out.
 TEST_F(ServiceCommand, SigtermStopsPromptlyWhileAClientConnectionIsIdle) {
-    ServiceProcess p({"serve", "--db", db_, "--listen", "127.0.0.1:0", "--demo"});
+    ServiceProcess p({"serve", "--db", m_db, "--listen", "127.0.0.1:0", "--demo"});
     const std::string line = p.readLine();
     const int port = portOf(line.substr(0, line.find("/pagewright")));
     httplib::Client idle("127.0.0.1", port);
@@ -243,10 +243,10 @@ TEST_F(ServiceCommand, BurstOfSignInsFitsALimitedAddressSpace) {
     if (access("/usr/bin/prlimit", X_OK) != 0) {
         GTEST_SKIP() << "prlimit is not installed";
     }
-    ASSERT_EQ(run({"add-user", "--db", db_, "carol", "secret"}), 0);
+    ASSERT_EQ(run({"add-user", "--db", m_db, "carol", "secret"}), 0);
     textowl::test::ServiceProcess p("/usr/bin/prlimit",
                                     {"--as=2684354560", PAGEWRIGHT_SERVICE_EXE, "serve", "--db",
-                                     db_, "--listen", "127.0.0.1:0", "--hash-threads", "4",
+                                     m_db, "--listen", "127.0.0.1:0", "--hash-threads", "4",
                                      "--hash-queue", "48"});
     const std::string line = p.readLine();
     ASSERT_EQ(line.rfind("listening on ", 0), 0u) << line << p.stderrAll();
